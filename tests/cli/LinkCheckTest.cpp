@@ -229,8 +229,9 @@ TEST_F(LinkCheckTest, EachAnswerGetsItsVerdict) {
         return Status(302, {{"Location", "/"}, {"Set-Cookie", "seen=1"}});
     });
     sites.Add("movedaway.test", redirect(301, refused));
-    sites.Add("hugeheader.test",
-              [](auto&, int) { return Status(200, {{"X-Big", std::string(110 << 10, 'a')}}); });
+    sites.Add("hugeheader.test", [](auto&, int) {
+        return Status(200, {{"X-Big", std::string(110 << 10, 'a')}});
+    });
     sites.Add("escape.test", redirect(301, "/new\x1B[2J"));
     sites.Add("xn--r8jz45g.test"); // 例え.test
     sites.Add("xn--zckzah.test");  // テスト.test
@@ -321,7 +322,8 @@ TEST_F(LinkCheckTest, EachAnswerGetsItsVerdict) {
          "HEAD / GET / GET / GET / GET /"},
         // Control characters from the list and from a server are written out.
         {Url("healthy.test", "/\x1B[2J"),
-         "注記: " + Url("healthy.test", "/\\x1B[2J") + ": 確認できませんでした (URL の形が正しくありません)",
+         "注記: " + Url("healthy.test", "/\\x1B[2J") +
+             ": 確認できませんでした (URL の形が正しくありません)",
          ""},
         {Url("escape.test"),
          "警告: " + Url("escape.test") +
@@ -334,8 +336,9 @@ TEST_F(LinkCheckTest, EachAnswerGetsItsVerdict) {
     };
     for (std::size_t i = 0; i < std::size(notHttp); ++i) {
         const std::string url = Url("nothttp" + std::to_string(i) + ".test");
-        cases.push_back({url, "注記: " + url + ": 確認できませんでした (サーバーの応答が HTTP ではありません)",
-                         "HEAD / GET / GET / GET / GET /"});
+        cases.push_back(
+            {url, "注記: " + url + ": 確認できませんでした (サーバーの応答が HTTP ではありません)",
+             "HEAD / GET / GET / GET / GET /"});
     }
     std::vector<std::string> urls;
     for (const auto& c : cases)
@@ -612,8 +615,8 @@ TEST_F(LinkCheckTest, EverySpellingOfAnAddressSharesTheLimitOfTwo) {
     });
     const std::string port = std::to_string(server->Port());
     std::vector<std::string> urls;
-    for (const std::string host : {"Same.test", "same.test.", "SAME.TEST", "127.0.0.1",
-                                   "localhost", "0x7f.1", "same.test"})
+    for (const std::string host :
+         {"Same.test", "same.test.", "SAME.TEST", "127.0.0.1", "localhost", "0x7f.1", "same.test"})
         urls.push_back("http://" + host + ":" + port + "/" + std::to_string(urls.size()));
     const Result r = Check(urls, {"--resolve", "same.test:" + port + ":127.0.0.1", "--resolve",
                                   "localhost:" + port + ":127.0.0.1"});
@@ -715,7 +718,8 @@ TEST_F(LinkCheckTest, NoPasswordNorControlCharacterGoesOutRaw) {
 #endif
     const std::string secret = "http://user:secret@gone.test:" + std::to_string(server->Port());
     const std::string links = dir.Write(name, "s," + secret + "/,a,d\n");
-    std::vector<std::string> args = {"--check-links", "--data", links, "--state", dir.Path("state")};
+    std::vector<std::string> args = {"--check-links", "--data", links, "--state",
+                                     dir.Path("state")};
     const auto resolve = sites.Resolve(server->Port());
     args.insert(args.end(), resolve.begin(), resolve.end());
     const Result r = QvnBuild(args);
