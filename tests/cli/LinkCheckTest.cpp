@@ -120,17 +120,23 @@ protected:
     // Every host name a test asks must be added before, so that it resolves to the server.
     void Serve() { server.emplace(sites.Addresses(), 0, sites.Script()); }
 
+    // The command line that checks a data file, every host resolved to the server.
+    std::vector<std::string> Args(const std::string& links,
+                                  const std::vector<std::string>& extra = {}) const {
+        std::vector<std::string> args = {"--check-links", "--data", links, "--timeout", "1"};
+        const auto resolve = sites.Resolve(server->Port());
+        args.insert(args.end(), resolve.begin(), resolve.end());
+        args.insert(args.end(), extra.begin(), extra.end());
+        return args;
+    }
+
     // Writes one data line for each URL and checks them.
     Result Check(const std::vector<std::string>& urls, std::vector<std::string> extra = {}) {
         std::string lines;
         for (const std::string& url : urls)
             lines += "site," + url + ",admin,about\r\n";
         data = dir.Write("links.csv", lines);
-        std::vector<std::string> args = {"--check-links", "--data", data, "--timeout", "1"};
-        const auto resolve = sites.Resolve(server->Port());
-        args.insert(args.end(), resolve.begin(), resolve.end());
-        args.insert(args.end(), extra.begin(), extra.end());
-        return QvnBuild(args);
+        return QvnBuild(Args(data, extra));
     }
 
     // The requests that reached one host, as "HEAD /a GET /a".
@@ -637,11 +643,9 @@ TEST_F(LinkCheckTest, TwoChecksAtOnceKeepEachOthersHistory) {
     Serve();
     const std::string state = dir.Path("state");
     const auto run = [&](const std::string& host) {
-        const std::string links = dir.Write(host + ".csv", "s," + Url(host) + ",a,d\n");
-        std::vector<std::string> args = {"--check-links", "--data", links, "--state", state};
-        const auto resolve = sites.Resolve(server->Port());
-        args.insert(args.end(), resolve.begin(), resolve.end());
-        return QvnBuild(args).status;
+        return QvnBuild(
+                   Args(dir.Write(host + ".csv", "s," + Url(host) + ",a,d\n"), {"--state", state}))
+            .status;
     };
     int first = -1;
     std::thread other([&] { first = run("one.test"); });
@@ -697,10 +701,7 @@ TEST_F(LinkCheckTest, AReportThatCannotBeWrittenFails) {
     sites.Add("gone.test", [](auto&, int) { return Status(404); });
     Serve();
     const std::string links = dir.Write("links.csv", "s," + Url("gone.test") + ",a,d\n");
-    std::vector<std::string> args = {"--check-links", "--data", links};
-    const auto resolve = sites.Resolve(server->Port());
-    args.insert(args.end(), resolve.begin(), resolve.end());
-    EXPECT_EQ(qvn::cli::run(args, out, err), 1);
+    EXPECT_EQ(qvn::cli::run(Args(links), out, err), 1);
     EXPECT_EQ(err.str(),
               "qvn-build: ストリームへの書き込みエラー. (" + qvn::SystemReason(ENOSPC) + ")\n");
 }
@@ -718,11 +719,7 @@ TEST_F(LinkCheckTest, NoPasswordNorControlCharacterGoesOutRaw) {
 #endif
     const std::string secret = "http://user:secret@gone.test:" + std::to_string(server->Port());
     const std::string links = dir.Write(name, "s," + secret + "/,a,d\n");
-    std::vector<std::string> args = {"--check-links", "--data", links, "--state",
-                                     dir.Path("state")};
-    const auto resolve = sites.Resolve(server->Port());
-    args.insert(args.end(), resolve.begin(), resolve.end());
-    const Result r = QvnBuild(args);
+    const Result r = QvnBuild(Args(links, {"--state", dir.Path("state")}));
     const std::string hidden = "http://user:***@gone.test:" + std::to_string(server->Port()) + "/";
     EXPECT_EQ(r.out, shown + ":1: 警告: " + hidden +
                          ": リンク切れかもしれません (HTTP 404, 初めての失敗)\n"
