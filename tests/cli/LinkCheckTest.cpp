@@ -11,6 +11,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <filesystem>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <map>
@@ -19,9 +20,14 @@
 
 #ifndef _WIN32
 #include <csignal>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #endif
 
 using ::testing::HasSubstr;
+using ::testing::Not;
 using ::testing::StartsWith;
 
 namespace {
@@ -57,13 +63,16 @@ Reply Act(Reply::Action action) {
     return r;
 }
 
-// The server's answers, by host name: each host stands for one behaviour.
+// The server's answers, by host name: each host stands for one behaviour, on an address of its own
+// (127.0.0.2, 127.0.0.3...), since the check counts its requests at once by address.
 class Sites {
 public:
     using Answer = std::function<Reply(const HttpFixture::Request&, int nth)>;
 
     void Add(
         const std::string& host, Answer answer = [](auto&, int) { return Status(200); }) {
+        if (!answers_.contains(host))
+            addresses_[host] = "127.0.0." + std::to_string(addresses_.size() + 2);
         answers_[host] = std::move(answer);
     }
 
@@ -74,18 +83,27 @@ public:
         };
     }
 
-    // One --resolve for every host, to the server's port on 127.0.0.1.
+    // 127.0.0.1 and every host's address.
+    std::vector<std::string> Addresses() const {
+        std::vector<std::string> all = {"127.0.0.1"};
+        for (const auto& [host, address] : addresses_)
+            all.push_back(address);
+        return all;
+    }
+
+    // One --resolve for every host, to its address at the server's port.
     std::vector<std::string> Resolve(int port) const {
         std::vector<std::string> args;
-        for (const auto& [host, answer] : answers_) {
+        for (const auto& [host, address] : addresses_) {
             args.push_back("--resolve");
-            args.push_back(host + ":" + std::to_string(port) + ":127.0.0.1");
+            args.push_back(host + ":" + std::to_string(port) + ":" + address);
         }
         return args;
     }
 
 private:
     std::map<std::string, Answer> answers_;
+    std::map<std::string, std::string> addresses_;
 };
 
 class LinkCheckTest : public ::testing::Test {
@@ -101,7 +119,17 @@ protected:
     }
 
     // Every host name a test asks must be added before, so that it resolves to the server.
-    void Serve() { server.emplace(std::vector<std::string>{"127.0.0.1"}, 0, sites.Script()); }
+    void Serve() { server.emplace(sites.Addresses(), 0, sites.Script()); }
+
+    // The command line that checks a data file, every host resolved to the server.
+    std::vector<std::string> Args(const std::string& links,
+                                  const std::vector<std::string>& extra = {}) const {
+        std::vector<std::string> args = {"--check-links", "--data", links, "--timeout", "1"};
+        const auto resolve = sites.Resolve(server->Port());
+        args.insert(args.end(), resolve.begin(), resolve.end());
+        args.insert(args.end(), extra.begin(), extra.end());
+        return args;
+    }
 
     // Writes one data line for each URL and checks them.
     Result Check(const std::vector<std::string>& urls, std::vector<std::string> extra = {}) {
@@ -109,11 +137,7 @@ protected:
         for (const std::string& url : urls)
             lines += "site," + url + ",admin,about\r\n";
         data = dir.Write("links.csv", lines);
-        std::vector<std::string> args = {"--check-links", "--data", data, "--timeout", "1"};
-        const auto resolve = sites.Resolve(server->Port());
-        args.insert(args.end(), resolve.begin(), resolve.end());
-        args.insert(args.end(), extra.begin(), extra.end());
-        return QvnBuild(args);
+        return QvnBuild(Args(data, extra));
     }
 
     // The requests that reached one host, as "HEAD /a GET /a".
@@ -160,9 +184,11 @@ int ClosedPort() {
 TEST_F(LinkCheckTest, EachAnswerGetsItsVerdict) {
     const auto redirect = [this](int status, std::string to) {
         return [this, status, to](const HttpFixture::Request&, int) {
-            return Status(status, {{"Location", to.starts_with("/") ? to : Url(to)}});
+            const bool whole = to.starts_with("/") || to.find("://") != std::string::npos;
+            return Status(status, {{"Location", whole ? to : Url(to)}});
         };
     };
+    const std::string refused = "http://127.0.0.1:" + std::to_string(ClosedPort()) + "/";
     sites.Add("gone404.test", [](auto&, int) { return Status(404); });
     sites.Add("gone410.test", [](auto&, int) { return Status(410); });
     sites.Add("moved301.test", redirect(301, "new301.test"));
@@ -196,14 +222,51 @@ TEST_F(LinkCheckTest, EachAnswerGetsItsVerdict) {
     sites.Add("closedonce.test",
               [](auto&, int nth) { return nth == 0 ? Act(Reply::Close) : Status(200); });
     sites.Add("healthy.test", [](auto&, int) { return Status(200); });
+    // Retry-After on an answer that is not asked again changes nothing.
+    sites.Add("gonelater.test", [](auto&, int) { return Status(404, {{"Retry-After", "3600"}}); });
+    sites.Add("headlater.test", [](const HttpFixture::Request& r, int) {
+        return r.method == "HEAD" ? Status(405, {{"Retry-After", "3600"}}) : Status(200);
+    });
+    // A redirect to the same URL that sets a cookie is followed once, with the cookie.
+    sites.Add("cookie.test", [](const HttpFixture::Request& r, int) {
+        return r.cookie == "seen=1" ? Status(200)
+                                    : Status(302, {{"Location", "/"}, {"Set-Cookie", "seen=1"}});
+    });
+    sites.Add("cookieloop.test", [](auto&, int) {
+        return Status(302, {{"Location", "/"}, {"Set-Cookie", "seen=1"}});
+    });
+    sites.Add("movedaway.test", redirect(301, refused));
+    sites.Add("hugeheader.test", [](auto&, int) {
+        return Status(200, {{"X-Big", std::string(110 << 10, 'a')}});
+    });
+    sites.Add("escape.test", redirect(301, "/new\x1B[2J"));
+    sites.Add("xn--r8jz45g.test"); // 例え.test
+    sites.Add("xn--zckzah.test");  // テスト.test
+    // Answers that are no HTTP, each on a host of its own.
+    std::string noise;
+    for (int i = 0; i < 64; ++i)
+        noise += static_cast<char>(i * 37 + 11);
+    const std::string notHttp[] = {"hello\r\n\r\n",
+                                   "HTTP/1.1 abc Fixture\r\nContent-Length: 0\r\n\r\n",
+                                   "HTTP/1.1 99999 Fixture\r\nContent-Length: 0\r\n\r\n",
+                                   "HTTP/1.1 -1 Fixture\r\nContent-Length: 0\r\n\r\n",
+                                   "HTTP/1.1 700 Fixture\r\nContent-Length: 0\r\n\r\n",
+                                   noise};
+    for (std::size_t i = 0; i < std::size(notHttp); ++i) {
+        sites.Add("nothttp" + std::to_string(i) + ".test", [raw = notHttp[i]](auto&, int) {
+            Reply r;
+            r.raw = raw;
+            return r;
+        });
+    }
     Serve();
-    const std::string refused = "http://127.0.0.1:" + std::to_string(ClosedPort()) + "/";
 
-    const struct {
+    struct Case {
         std::string url;
         std::string verdict; // after "links.csv:LINE: "; empty for a healthy link
         std::string asked;   // the requests its host saw, in order
-    } cases[] = {
+    };
+    std::vector<Case> cases = {
         {Url("healthy.test"), "", "HEAD /"},
         {Url("gone404.test"), "エラー: " + Url("gone404.test") + ": リンク切れです (HTTP 404)",
          "HEAD / GET /"},
@@ -249,7 +312,41 @@ TEST_F(LinkCheckTest, EachAnswerGetsItsVerdict) {
         {"links/page.html",
          "注記: links/page.html: 確認できませんでした (http でも https でもありません)", ""},
         {"", "注記: : 確認できませんでした (URL がありません)", ""},
+        {Url("gonelater.test"), "エラー: " + Url("gonelater.test") + ": リンク切れです (HTTP 404)",
+         "HEAD / GET /"},
+        {Url("headlater.test"), "", "HEAD / GET /"},
+        {Url("cookie.test"), "", "HEAD / HEAD /"},
+        {Url("cookieloop.test"),
+         "エラー: " + Url("cookieloop.test") + ": リンク切れです (転送がループしています)",
+         "HEAD / HEAD /"},
+        {Url("movedaway.test"),
+         "エラー: " + Url("movedaway.test") + ": リンク切れです (接続を拒否されました, 転送先 " +
+             refused + ")",
+         "HEAD /"},
+        {Url("hugeheader.test"),
+         "注記: " + Url("hugeheader.test") +
+             ": 確認できませんでした (応答のヘッダーが長すぎます (curl の上限は 1 行 100 KiB))",
+         "HEAD / GET / GET / GET / GET /"},
+        // Control characters from the list and from a server are written out.
+        {Url("healthy.test", "/\x1B[2J"),
+         "注記: " + Url("healthy.test", "/\\x1B[2J") +
+             ": 確認できませんでした (URL の形が正しくありません)",
+         ""},
+        {Url("escape.test"),
+         "警告: " + Url("escape.test") +
+             ": 移転しています (HTTP 301, 転送先は 転送先の URL の形が正しくありません): "
+             "/new\\x1B[2J",
+         "HEAD /"},
+        // Internationalised host names, in UTF-8 and in code page 932, asked in ASCII.
+        {"http://例え.test:" + std::to_string(server->Port()) + "/", "", ""},
+        {"http://\x83\x65\x83\x58\x83\x67.test:" + std::to_string(server->Port()) + "/", "", ""},
     };
+    for (std::size_t i = 0; i < std::size(notHttp); ++i) {
+        const std::string url = Url("nothttp" + std::to_string(i) + ".test");
+        cases.push_back(
+            {url, "注記: " + url + ": 確認できませんでした (サーバーの応答が HTTP ではありません)",
+             "HEAD / GET / GET / GET / GET /"});
+    }
     std::vector<std::string> urls;
     for (const auto& c : cases)
         urls.push_back(c.url);
@@ -290,7 +387,8 @@ TEST_F(LinkCheckTest, EachAnswerGetsItsVerdict) {
         }
     }
     EXPECT_EQ(byLine[static_cast<long long>(std::size(cases) + 1)], byLine[2]);
-    EXPECT_EQ(lines.back(), "エラー 5 件、警告 2 件、注記 9 件。");
+    EXPECT_EQ(lines.back(), "エラー 8 件、警告 3 件、注記 17 件。");
+    EXPECT_EQ(Asked("xn--r8jz45g.test") + ", " + Asked("xn--zckzah.test"), "HEAD /, HEAD /");
 
     // Retry-After is waited for, and the waits between retries grow.
     const auto busy = Times("busy.test");
@@ -303,18 +401,22 @@ TEST_F(LinkCheckTest, EachAnswerGetsItsVerdict) {
     EXPECT_GT(down[4] - down[3], down[3] - down[2] + 500ms);
 }
 
-// A host name that does not resolve is dead. This one has a label of 64 bytes, one more than a DNS
-// message can carry, under the reserved .invalid: the system's resolver gives up on it before it
-// could ask any name server, so no query leaves the machine.
+#ifndef _WIN32
+// A host name that does not resolve is dead. The name is asked in a network namespace of its own
+// with nothing but loopback (unshare -n, which CI's root may run), where no query can leave the
+// machine.
 TEST_F(LinkCheckTest, HostNameThatDoesNotResolveIsDead) {
-    Serve();
-    const std::string url = "http://" + std::string(64, 'x') + ".invalid/";
-    const Result r = Check({url});
-    EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.out, data + ":1: エラー: " + url +
-                         ": リンク切れです (ホスト名が見つかりません)\n"
-                         "エラー 1 件、警告 0 件、注記 0 件。\n");
+    const std::string url = "http://nosuchsite.test/";
+    const std::string links = dir.Write("links.csv", "s," + url + ",a,d\n");
+    const test::Exit end = test::Run(
+        "unshare", {"-n", QVN_BUILD_EXE, "--check-links", "--data", links},
+        {.streams = {{1, Stream::WriteTo(dir.Path("out"))}, {2, Stream::WriteTo(dir.Path("err"))}}});
+    EXPECT_EQ(end.status, 1) << dir.Read("err");
+    EXPECT_EQ(dir.Read("out"), links + ":1: エラー: " + url +
+                                   ": リンク切れです (ホスト名が見つかりません)\n"
+                                   "エラー 1 件、警告 0 件、注記 0 件。\n");
 }
+#endif
 
 TEST_F(LinkCheckTest, EveryRequestNamesTheProgramAndItsVersion) {
     sites.Add("a.test");
@@ -452,6 +554,9 @@ TEST_F(LinkCheckTest, HistoryThatCannotBeWrittenStillPrintsTheFindings) {
 
 TEST_F(LinkCheckTest, WrongUsageExitsTwo) {
     const std::string d = dir.Write("links.csv", "");
+    const std::string kResolve =
+        "option '--resolve' takes HOST:PORT:ADDRESS (a port from 1 to 65535, an IPv4 or IPv6 "
+        "address): ";
     const struct {
         std::vector<std::string> args;
         std::string reason;
@@ -459,11 +564,20 @@ TEST_F(LinkCheckTest, WrongUsageExitsTwo) {
         {{"--check-links", "--data", d, "--jobs", "0"},
          "option '--jobs' takes a whole number from 1 to 1024"},
         {{"--check-links", "--data", d, "--timeout", "soon"},
-         "option '--timeout' takes a number of seconds above 0 and at most 3600"},
-        {{"--check-links", "--data", d, "--resolve", "a.test:80"},
-         "option '--resolve' takes HOST:PORT:ADDRESS"},
+         "option '--timeout' takes a number of seconds from 0.001 to 3600"},
+        // Less than a millisecond would reach curl as no limit at all.
+        {{"--check-links", "--data", d, "--timeout", "0.0004"},
+         "option '--timeout' takes a number of seconds from 0.001 to 3600"},
+        // The entry is named; the address must be one.
+        {{"--check-links", "--data", d, "--resolve", "a.test:80"}, kResolve + "'a.test:80'"},
         {{"--check-links", "--data", d, "--resolve", "a.test:99999:127.0.0.1"},
-         "option '--resolve' takes HOST:PORT:ADDRESS"},
+         kResolve + "'a.test:99999:127.0.0.1'"},
+        {{"--check-links", "--data", d, "--resolve", "a.test:80:localhost"},
+         kResolve + "'a.test:80:localhost'"},
+        {{"--check-links", "--data", d, "--resolve", "a.test:80:127.0.0.1,999.0.0.1"},
+         kResolve + "'a.test:80:127.0.0.1,999.0.0.1'"},
+        {{"--check-links", "--data", d, "--resolve", "a.test:80:\x1B[2J"},
+         kResolve + "'a.test:80:\\x1B[2J'"},
         {{"--check-links", "--data", d, "--state", "s", "--state", "t"},
          "option '--state' given twice"},
         {{"--check-links", "--data", d, "--template", d},
@@ -483,6 +597,146 @@ TEST_F(LinkCheckTest, WrongUsageExitsTwo) {
         EXPECT_EQ(r.out, "");
         EXPECT_THAT(r.err, StartsWith("qvn-build: " + c.reason + "\nusage: qvn-build "));
     }
+}
+
+// A server that sends a body after its HEAD answers leaves the connection holding bytes that
+// are no answer: the request that goes out on it next is asked again on a connection of its own.
+TEST_F(LinkCheckTest, BodyAfterAHeadAnswerSpoilsNoOtherVerdict) {
+    sites.Add("headbody.test", [](auto&, int) {
+        Reply r;
+        r.bodyOnHead = true;
+        return r;
+    });
+    Serve();
+    std::vector<std::string> urls;
+    for (int i = 0; i < 8; ++i)
+        urls.push_back(Url("headbody.test", "/" + std::to_string(i)));
+    const Result r = Check(urls);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.status, 0);
+}
+
+// Names that differ in case or a final dot, and the names and spellings of one address, are one
+// host: never more than two requests at once reach it.
+TEST_F(LinkCheckTest, EverySpellingOfAnAddressSharesTheLimitOfTwo) {
+    server.emplace(std::vector<std::string>{"127.0.0.1"}, 0, [](auto&, int) {
+        Reply r;
+        r.delay = 200ms;
+        return r;
+    });
+    const std::string port = std::to_string(server->Port());
+    std::vector<std::string> urls;
+    for (const std::string host :
+         {"Same.test", "same.test.", "SAME.TEST", "127.0.0.1", "localhost", "0x7f.1", "same.test"})
+        urls.push_back("http://" + host + ":" + port + "/" + std::to_string(urls.size()));
+    const Result r = Check(urls, {"--resolve", "same.test:" + port + ":127.0.0.1", "--resolve",
+                                  "localhost:" + port + ":127.0.0.1"});
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(server->Requests().size(), urls.size());
+    EXPECT_EQ(server->MostAtOnceOverall(), 2);
+}
+
+// Two checks at once with one history file: each one's links are in it afterwards.
+TEST_F(LinkCheckTest, TwoChecksAtOnceKeepEachOthersHistory) {
+    const auto slow = [](auto&, int) {
+        Reply r;
+        r.delay = 300ms; // both have read the history before either saves it
+        return r;
+    };
+    sites.Add("one.test", slow);
+    sites.Add("two.test", slow);
+    Serve();
+    const std::string state = dir.Path("state");
+    const auto run = [&](const std::string& host) {
+        return QvnBuild(
+                   Args(dir.Write(host + ".csv", "s," + Url(host) + ",a,d\n"), {"--state", state}))
+            .status;
+    };
+    int first = -1;
+    std::thread other([&] { first = run("one.test"); });
+    const int second = run("two.test");
+    other.join();
+    EXPECT_EQ(first, 0);
+    EXPECT_EQ(second, 0);
+    const std::string kept = dir.Read("state");
+    EXPECT_THAT(kept, HasSubstr(" " + Url("one.test") + "\n"));
+    EXPECT_THAT(kept, HasSubstr(" " + Url("two.test") + "\n"));
+}
+
+// --state naming the data file, however it is reached, or what is no file, is wrong usage, and
+// the data is left as it was.
+TEST_F(LinkCheckTest, StateThatCannotBeAHistoryIsWrongUsage) {
+    Serve();
+    const std::string links = dir.Write("links.csv", "s,http://a.test/,a,d\n");
+    const std::string folder = dir.Path("folder");
+    std::filesystem::create_directory(folder);
+    const struct {
+        std::string state, reason;
+    } cases[] = {
+        {dir.Dir() + "/./links.csv", "option '--state' names the data file: the history needs a "
+                                     "file of its own"},
+        {folder, "option '--state' names a folder (" + qvn::SystemReason(EISDIR) + ")"},
+#ifndef _WIN32
+        {dir.Path("fifo"), "option '--state' names a FIFO, not a file"},
+#endif
+    };
+#ifndef _WIN32
+    ASSERT_EQ(::mkfifo(dir.Path("fifo").c_str(), 0600), 0);
+#endif
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.state);
+        const Result r = QvnBuild({"--check-links", "--data", links, "--state", c.state});
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err, "qvn-build: " + c.reason + "\nTry 'qvn-build --help' for more.\n");
+        EXPECT_EQ(dir.Read("links.csv"), "s,http://a.test/,a,d\n");
+    }
+}
+
+// Findings that cannot reach their reader are a failure, with the system's reason.
+TEST_F(LinkCheckTest, AReportThatCannotBeWrittenFails) {
+    struct Full : std::streambuf {
+        int overflow(int) override {
+            errno = ENOSPC;
+            return traits_type::eof();
+        }
+    } full;
+    std::ostream out(&full);
+    std::ostringstream err;
+    sites.Add("gone.test", [](auto&, int) { return Status(404); });
+    Serve();
+    const std::string links = dir.Write("links.csv", "s," + Url("gone.test") + ",a,d\n");
+    EXPECT_EQ(qvn::cli::run(Args(links), out, err), 1);
+    EXPECT_EQ(err.str(),
+              "qvn-build: ストリームへの書き込みエラー. (" + qvn::SystemReason(ENOSPC) + ")\n");
+}
+
+// A password in a URL is neither printed nor kept, and the history is its owner's alone; control
+// characters in the data file's name are written out.
+TEST_F(LinkCheckTest, NoPasswordNorControlCharacterGoesOutRaw) {
+    sites.Add("gone.test", [](auto&, int) { return Status(404); });
+    Serve();
+#ifdef _WIN32
+    const std::string name = "links.csv", shown = dir.Path(name);
+#else
+    const std::string name = "links\x1B[2J.csv", shown = dir.Path("links\\x1B[2J.csv");
+    const mode_t umask = ::umask(0);
+#endif
+    const std::string secret = "http://user:secret@gone.test:" + std::to_string(server->Port());
+    const std::string links = dir.Write(name, "s," + secret + "/,a,d\n");
+    const Result r = QvnBuild(Args(links, {"--state", dir.Path("state")}));
+    const std::string hidden = "http://user:***@gone.test:" + std::to_string(server->Port()) + "/";
+    EXPECT_EQ(r.out, shown + ":1: 警告: " + hidden +
+                         ": リンク切れかもしれません (HTTP 404, 初めての失敗)\n"
+                         "エラー 0 件、警告 1 件、注記 0 件。\n");
+    EXPECT_THAT(dir.Read("state"), HasSubstr(" " + hidden + "\n"));
+    EXPECT_THAT(dir.Read("state"), Not(HasSubstr("secret")));
+#ifndef _WIN32
+    ::umask(umask);
+    struct stat st {};
+    ASSERT_EQ(::stat(dir.Path("state").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+#endif
 }
 
 // The real program, interrupted with Ctrl+C (SIGINT) while one link stalls: it prints what it
