@@ -32,6 +32,8 @@ struct Target {
     std::string name; // the host name as curl looks it up: in ASCII, a final dot kept; empty
                       // for an address, which curl does not look up
     long port = 0;
+    std::string origin; // "http://host:port", the host in lower case and in ASCII: the site
+    std::string path;   // "/" for none
 };
 // nullopt when the URL cannot be read, or its host name cannot be written in ASCII. A host that is
 // not UTF-8 is read as code page 932, the links file's other encoding.
@@ -40,6 +42,9 @@ std::optional<Target> ReadTarget(std::string_view url);
 // An address literal ("127.0.0.1", "[::1]", "::ffff:127.0.0.1") in its usual form, as a
 // ResolveEntry holds it; nullopt for anything else.
 std::optional<std::string> AddressForm(std::string_view host);
+
+// Whether a path is a site's top page: "/", or an index page there ("/index.html").
+bool IsTopPath(std::string_view path);
 
 // url with the password of its user information replaced by "***" ("http://user:***@host/"), for
 // everything that is shown or kept.
